@@ -13,72 +13,86 @@
 namespace vyr::net {
 namespace {
 
-struct PackageCase {
-  const char* label;
-  int kind;
-  int stored;              // under the kind's key before the request
-  const char* version;
-  const char* source;      // "good", "bad" (not a ZIP) or "missing"
-  int started;
-  int storedAfter;
-  const char* unpackedTo;  // below the data root; null: nothing unpacked
+const char kHome[] = "http://home.example:8080";
+
+// Addresses that are not the home server's origin, each with why.
+const std::pair<std::string, const char*> kForeignSources[] = {
+    {"http://home.example/pkg.zip", "the scheme's own port, not the home server's"},
+    {"https://home.example:8080/pkg.zip", "another scheme"},
+    {"http://www.home.example:8080/pkg.zip", "another host of the domain"},
+    {"http://home.example.evil.example:8080/pkg.zip", "a look-alike host"},
+    {"http://home.example:8080@evil.example/pkg.zip", "user information"},
+    {"http://home.example:8080\\@evil.example/pkg.zip", "libcurl would connect to evil.example"},
+    {"ftp://home.example:8080/pkg.zip", "FTP"},
+    {"file:///tmp/pkg.zip", "a local file address"},
+    {"file://home.example:8080/pkg.zip", "a file address naming the host"},
+    {"c:\\packs\\pkg.zip", "a drive path"},
+    {"", "nothing"},
 };
 
-TEST(SoftwareUpdateTest, PackageRequestsRecordOnlyUnpackedVersions) {
-  const PackageCase cases[] = {
-      {"same version", kFixedChannelsPackage, 5, "5", "good", 0, 5, nullptr},
-      {"newer version", kFixedChannelsPackage, 5, "6", "good", 1, 6, "Data/Default/"},
-      {"over 16 bits", kFixedChannelsPackage, 0, "70000", "good", 1, 4464, "Data/Default/"},
-      {"failed download", kFixedChannelsPackage, 5, "7", "missing", 1, 5, nullptr},
-      {"bad package", kFixedChannelsPackage, 5, "8", "bad", 1, 5, nullptr},
-      {"info box pages", kInfoBoxPackage, 2, "3x", "good", 1, 3, "InfoBox/default/Dir1/"},
-      {"dictionary always", kDictionaryPackage, 9, "0", "good", 1, 9, "email/"},
-  };
-  for (const PackageCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    test::TestApp t;
-    test::RecordingWindow window;
-    int reloads = 0;
-    SoftwareUpdate update(t.app, nullptr, nullptr, nullptr);
-    update.SetMainWindow(window.handle);
-    update.SetInfoBoxReload([&] { ++reloads; });
-    const char* key = PackageKindOf(c.kind)->versionKey;
-    t.app.WriteInt("misc", key, c.stored);
+TEST(SoftwareUpdateTest, PackagesFromAnywhereButTheHomeOriginAreRefused) {
+  test::TestApp t;
+  t.app.WriteString("misc", "HomeServer", kHome);
+  test::TempDir source;
+  const std::string local = source.File("pkg.zip");
+  ASSERT_TRUE(test::WriteZip(local, {{"pages/new.htm", "<p>new</p>"}}));
+  std::vector<std::pair<std::string, const char*>> sources(std::begin(kForeignSources),
+                                                           std::end(kForeignSources));
+  sources.push_back({local, "a local path to a good package"});
+  sources.push_back({"file://" + local, "a file address of a good package"});
 
-    test::TempDir source;
-    const std::string package = source.File("pkg.zip");
-    if (std::string(c.source) == "good") {
-      ASSERT_TRUE(test::WriteZip(package, {{"pages/new.htm", "<p>new</p>"}}));
-    } else if (std::string(c.source) == "bad") {
-      test::WriteFile(package, "no archive");
-    } else {
-      // A package an earlier request left behind must not be taken instead.
-      platform::CreateDirectories(t.home.Path() + "/vyrelle/_TEMP");
-      ASSERT_TRUE(test::WriteZip(t.home.Path() + "/vyrelle/_TEMP/VyrFixed.zip",
-                                 {{"pages/new.htm", "stale"}}));
+  test::RecordingWindow window;
+  SoftwareUpdate update(t.app, nullptr, nullptr, nullptr);
+  update.SetMainWindow(window.handle);
+  update.SetProgramDirectory(source.File("program"));
+  for (int kind = kInfoBoxPackage; kind <= kFixedChannelsPackage; ++kind) {
+    t.app.WriteInt("misc", PackageKindOf(kind)->versionKey, 5);
+    for (const auto& [address, why] : sources) {
+      SCOPED_TRACE(std::to_string(kind) + " " + address + ": " + why);
+      EXPECT_EQ(update.RequestPackageUpdate(kind, "6", address), 0);
+      EXPECT_EQ(update.PendingPackage(PackageRequestId(kind, 6)), "");
     }
-
-    EXPECT_EQ(update.RequestPackageUpdate(c.kind, c.version, package), c.started);
-    platform::WindowMessages::Instance().DispatchPending();
-    ASSERT_EQ(window.got.size(), static_cast<size_t>(c.started));
-    if (c.started) {
-      EXPECT_EQ(window.got[0].message, kDownloadFinished);
-      update.OnPackageDownloaded(static_cast<std::uint32_t>(window.got[0].wParam),
-                                 static_cast<std::int32_t>(window.got[0].lParam));
-    }
-    EXPECT_EQ(t.app.GetInt("misc", key, -1), c.storedAfter);
-    const std::string root = t.home.Path() + "/vyrelle/";
-    if (c.unpackedTo) {
-      EXPECT_EQ(test::ReadFile(root + c.unpackedTo + "pages/new.htm"), "<p>new</p>");
-    } else {
-      EXPECT_FALSE(platform::FileExists(root + "Data/Default/pages/new.htm"));
-    }
-    EXPECT_EQ(reloads, c.started && c.kind == kInfoBoxPackage ? 1 : 0);
   }
+  // Nothing was started, posted, unpacked or recorded.
+  platform::WindowMessages::Instance().DispatchPending();
+  EXPECT_TRUE(window.got.empty());
+  for (int kind = kInfoBoxPackage; kind <= kFixedChannelsPackage; ++kind) {
+    EXPECT_EQ(t.app.GetInt("misc", PackageKindOf(kind)->versionKey, -1), 5);
+    EXPECT_FALSE(update.OnPackageDownloaded(PackageRequestId(kind, 6), kDownloadOk));
+  }
+  const std::string root = t.home.Path() + "/vyrelle/";
+  for (const char* left : {"_TEMP/ibox.zip", "_TEMP/Vyr20.zip", "_TEMP/dict.zip", "_TEMP/VyrFixed.zip",
+                           "Data/Default/pages/new.htm", "email/pages/new.htm"}) {
+    EXPECT_FALSE(std::filesystem::exists(root + left)) << left;
+  }
+  EXPECT_FALSE(std::filesystem::exists(source.File("program")));
+}
+
+TEST(SoftwareUpdateTest, ASetupProgramFromAnywhereButTheHomeOriginIsRefusedWithoutAQuestion) {
+  test::TestApp t;
+  t.app.WriteString("misc", "HomeServer", kHome);
+  test::RecordingWindow window;
+  int dialogs = 0;
+  SoftwareUpdate update(
+      t.app, nullptr, [&](const std::string&, const std::string&, bool) { return ++dialogs, 1; },
+      [](const std::string&) { return true; });
+  update.SetMainWindow(window.handle);
+  for (const auto& [address, why] : kForeignSources) {
+    SCOPED_TRACE(address + ": " + why);
+    EXPECT_EQ(update.UpdateSoftware(address, true), 0);
+    EXPECT_EQ(update.UpdateSoftware(address, false), 0);
+  }
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_TRUE(t.boxes.boxes.empty());
+  EXPECT_TRUE(update.SetupPath().empty());
+  platform::WindowMessages::Instance().DispatchPending();
+  EXPECT_TRUE(window.got.empty()) << "no close request";
+  EXPECT_FALSE(update.StartSetupAtExit());
 }
 
 TEST(SoftwareUpdateTest, AFailedSetupDownloadIsRetriedThenTheProgramClosesAndStartsItAtExit) {
   test::TestApp t;  // every question answered yes
+  t.app.WriteString("misc", "HomeServer", "http://home.example");
   test::RecordingWindow window;
   const std::vector<int> dialogResults = {2, 1};  // failed, then downloaded
   size_t dialogs = 0;
